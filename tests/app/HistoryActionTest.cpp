@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -253,6 +254,18 @@ TEST(HistoryAction, SaysWhyWhenTheDatabaseCannotBeRead)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("not a database, a technician's notes\n");
     }
+    // A database a newer program made (Python's sqlite3, as the results
+    // tests make one).
+    const QString newer = w.dir.filePath("newer.sqlite");
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"),
+        QStringLiteral("import sqlite3, sys\n"
+                       "db = sqlite3.connect(sys.argv[1])\n"
+                       "db.execute('CREATE TABLE schema_version (version INTEGER PRIMARY KEY, applied_at TEXT NOT NULL)')\n"
+                       "db.execute(\"INSERT INTO schema_version VALUES (99, '2030-01-01T00:00:00.000Z')\")\n"
+                       "db.commit()\n"),
+        newer});
+    ASSERT_TRUE(python.waitForFinished(20000) && python.exitCode() == 0) << python.readAllStandardError().toStdString();
     struct Case {
         QString database;
         const char* detail;
@@ -262,6 +275,7 @@ TEST(HistoryAction, SaysWhyWhenTheDatabaseCannotBeRead)
         {QStringLiteral("postgresql://ktx:secret@127.0.0.1:1/results"), "could not be opened", "secret"},
         {w.dir.filePath("gone/results.sqlite"), "could not be opened", nullptr},
         {notDatabase, "not a database", nullptr},
+        {newer, "has schema version 99; this program knows versions up to 2", nullptr},
     };
     for (const Case& c : cases) {
         w.chooseDatabase(c.database);
@@ -276,6 +290,8 @@ TEST(HistoryAction, SaysWhyWhenTheDatabaseCannotBeRead)
             EXPECT_FALSE(text(dialog, "HistoryDatabase").contains(QString::fromUtf8(c.hidden)));
         }
         EXPECT_EQ(runList(dialog)->topLevelItemCount(), 0);
+        if (c.database == newer)
+            test::saveScreenshot(*dialog, "history-dialog-newer-database.png");
         delete dialog;
     }
     QFile file(notDatabase);
